@@ -381,6 +381,8 @@ void TestExplain::anonymousTextNamesNobody_data()
         u"software in https://x.example/home/software/a.csv"_s);
     add("an address's user and password", u"/Users/alice/x"_s,
         u"https://bob:secret@x.example/a.csv"_s, u"https://x.example/a.csv"_s);
+    add("a password with an at sign", u"x"_s, u"https://bob:sec@ret@x.example/a@b.csv"_s,
+        u"https://x.example/a@b.csv"_s);
     add("nothing to hide", u"x"_s, u"/Applications/Synth.app"_s, u"/Applications/Synth.app"_s);
 }
 
